@@ -1,6 +1,8 @@
 #include "platform/fatal.hpp"
 #include "selfcheck/check_runner.hpp"
+#include "selfcheck/tconfiguration.hpp"
 #include "selfcheck/testutil.hpp"
+#include "service/configuration.hpp"
 
 namespace tolvane {
 namespace {
@@ -10,6 +12,7 @@ void PreMainInner() {
   installFatalHandlers();
   initCheckRunner();
   runTestutilSuite();
+  initConfigurationModule();
 }
 
 /// Start-up. All static data is constant-initialised, so it is already in place.
@@ -21,5 +24,6 @@ void PreMain() { PreMainInner(); }
 /// Ignores its arguments. The exit status is the number of failed cases.
 int main() {
   tolvane::PreMain();
+  tolvane::runConfigurationSuite();
   return static_cast<int>(tolvane::programResult());
 }

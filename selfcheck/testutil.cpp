@@ -1,4 +1,4 @@
-// The positions in the check messages are fixed labels, part of the report's contract. They do not follow this file.
+// The check messages, their positions included, are fixed labels and part of the report's contract.
 #include "selfcheck/testutil.hpp"
 
 #include <array>

@@ -44,7 +44,7 @@ const std::string bothReports = firstReport + "    second\n";
 
 TEST(CheckRunner, TheLevelSelectsResultLinesOnly) {
   const std::string all = "  [FAILED] bad\n  [OK] good\n";
-  const std::vector<std::pair<std::string, std::string>> cases{
+  const TextPairs cases{
       {"PRINT_ALL", all},   {"PRINT_FAILURES", "  [FAILED] bad\n"},
       {"PRINT_NONE", ""},   {"", all},
       {"print_none", all},  {" PRINT_NONE", all},

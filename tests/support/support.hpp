@@ -5,9 +5,13 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvane::test {
+
+/// A table of cases: what goes in, and what must come out.
+using TextPairs = std::vector<std::pair<std::string, std::string>>;
 
 inline const std::string traceback = "Traceback (most recent call last)\n";
 
