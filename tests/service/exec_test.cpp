@@ -1,0 +1,274 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+
+#include "platform/environment.hpp"
+#include "service/util.hpp"
+#include "tests/support/support.hpp"
+
+namespace tolvane::test {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+Outcome outcomeOf(const ExecResult& result) {
+  return {static_cast<int>(result.exitCode), result.stdoutText, result.stderrText};
+}
+
+std::set<int> openDescriptors() {
+  std::set<int> numbers;
+  for (int number = 0; number < 256; ++number) {
+    if (::fcntl(number, F_GETFD) != -1) numbers.insert(number);
+  }
+  return numbers;
+}
+
+/// After every test: no descriptor is left open, no child is left behind, and the directory has not changed.
+class Exec : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkfifo(directory.path("gate").c_str(), 0600), 0);
+    gate = Descriptor{::open(directory.path("gate").c_str(), O_RDWR | O_CLOEXEC)};
+    descriptorsBefore = openDescriptors();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(fs::current_path(), directoryBefore);
+  }
+
+  Outcome shell(const std::string& script, const ProcMsgHandler& handler = {}, ProcessOptions options = {}) {
+    return outcomeOf(exec(script, directory.path(), {}, nullptr, poEvalCommand | options, handler));
+  }
+
+  /// Lets a script get past one "read x <gate".
+  void openGate() const { ASSERT_EQ(::write(gate.number(), "\n", 1), 1); }
+
+  ProcMsgHandler recorder() {
+    return [this](TextView out, TextView err, TextView) {
+      if (out) calls.append("out:").append(*out) += ' ';
+      if (err) calls.append("err:").append(*err) += ' ';
+    };
+  }
+
+  const TempDir directory;
+  const fs::path directoryBefore = fs::current_path();
+  Descriptor gate;
+  std::set<int> descriptorsBefore;
+  std::string calls;
+};
+
+TEST_F(Exec, CollectsLinesAndTheExitCode) {
+  const std::vector<std::pair<std::string, Outcome>> cases{
+      {"cat", {0, "", ""}},
+      {R"(printf 'a\n\nb\0c'; printf 'e\r\n' >&2; exit 3)", {3, "a\n\nb\0c\n"s, "e\n"}},
+      {"echo abc | tr b -; exit 255", {255, "a-c\n", ""}},
+      {"echo before; kill -KILL $$", {128 + SIGKILL, "before\n", ""}},
+      {"exec >&- 2>&-; sleep 0.05; exit 4", {4, "", ""}},
+      {"(sleep 0.05; echo from a grandchild) &", {0, "from a grandchild\n", ""}},
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(shell(script), expected) << script;
+}
+
+TEST_F(Exec, PassesArgumentsUntouchedAndGivesTheHandlerTheCommandAlone) {
+  const auto handler = [&](TextView, TextView, TextView command) { calls += command.value_or("absent"); };
+  EXPECT_EQ(outcomeOf(exec("printf", "", {"[%s]", "a b", "", "$HOME;*"}, nullptr, poUsePath, handler)),
+            (Outcome{0, "[a b][][$HOME;*]\n"}));
+  EXPECT_EQ(calls, "printf");
+}
+
+TEST_F(Exec, DeliversALineAtOnceAndKeepsUnfinishedOnesApart) {
+  const auto stepByStep = combineProcMsgHandlers(recorder(), [&](TextView, TextView, TextView) { openGate(); });
+  const std::string script = R"(printf 'half' >&2; printf 'one\r';  read x <gate
+                                printf '\ntw';     echo ' done' >&2; read x <gate
+                                echo o)";
+  EXPECT_EQ(shell(script, stepByStep), (Outcome{0, "one\ntwo\n", "half done\n"}));
+  EXPECT_EQ(calls, "out:one err:half done out:two ");
+}
+
+TEST_F(Exec, StandardOutputGoesFirstWhenBothHaveLinesWaiting) {
+  Process process{"echo e >&2; echo o; echo p", "", {}, nullptr, poEvalCommand};
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(outcomeOf(waitForWithOutput(std::move(process), recorder())), (Outcome{0, "o\np\n", "e\n"}));
+  EXPECT_EQ(calls, "out:o out:p err:e ");
+}
+
+TEST_F(Exec, AFloodOnOneStreamDoesNotHoldUpTheOther) {
+  const Outcome flooded = shell("yes | head -n 100000 >&2; echo done");
+  EXPECT_TRUE(flooded == (Outcome{0, "done\n", repeat("y\n", 100'000)}));
+
+  const auto stopAtAnError = [&](TextView, TextView err, TextView) {
+    if (err) raiseEx(std::string{*err});
+    if (std::exchange(calls, "flooding").empty()) openGate();
+  };
+  EXPECT_EQ(failureOf([&] { shell("yes & read x <gate; echo heard >&2; wait", stopAtAnError); }), "Exception: heard");
+}
+
+TEST_F(Exec, MergesStandardErrorOnRequest) {
+  EXPECT_EQ(shell("echo e >&2; echo o", recorder(), poStdErrToStdOut | poInteractive | poDemon),
+            (Outcome{0, "e\no\n"}));
+  EXPECT_EQ(calls, "out:e out:o ");
+}
+
+TEST_F(Exec, EchoesTheCommandFirstAndLeavesTheParentsStreamsOpen) {
+  const auto program = [&] {
+    std::ignore = exec("/bin/echo", "", {"x", "y"}, nullptr, poEchoCmd, makeProcMsgHandler(stdout, stderr));
+    std::ignore = exec("/bin/true", "", {}, nullptr, poEchoCmd);
+    const bool onlyAnExitCode = shell("echo o; echo e >&2; exit 5", recorder(), poParentStreams) == Outcome{5};
+    std::cout << onlyAnExitCode << calls;
+  };
+  EXPECT_EQ(inChild(program), (Outcome{0, "/bin/echo x y\n/bin/echo: x y\n/bin/true \no\n1", "e\n"}));
+}
+
+TEST_F(Exec, TheEnvironmentIsTheTableOrElseTheCapture) {
+  EXPECT_EQ(exec("env", "", {}, newStringTable(modeCaseSensitive, {{"ONLY", "a=b"}})).stdoutText, "ONLY=a=b\n");
+  EXPECT_EQ(exec("env", "", {}, newStringTable(modeCaseSensitive)).stdoutText, "");
+
+  const std::string path{capturedValue("PATH").value_or("")};
+  ::setenv("TOLVANE_LATE", "set after the capture", 1);
+  EXPECT_EQ(exec("printenv", "", {"PATH", "TOLVANE_LATE"}).stdoutText, path + '\n');
+}
+
+TEST_F(Exec, RelativePathsAreTakenFromTheWorkingDirectory) {
+  fs::permissions(directory.write("bin/where", "#!/bin/sh\npwd\n"), fs::perms::owner_all);
+  const auto program = [&] {
+    std::cout << exec("bin/where", directory.path()).stdoutText << exec("where", directory.path()).stdoutText;
+  };
+  EXPECT_EQ(inChild(program, {"PATH=bin"}), (Outcome{0, repeat(directory.path() + '\n', 2)}));
+}
+
+TEST_F(Exec, TheChildLeadsItsOwnGroupWithNoSignalBlocked) {
+  const auto program = [&] {
+    sigset_t all{};
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, nullptr);
+    std::cout << exec("/bin/grep", "", {"SigBlk", "/proc/self/status"}).stdoutText
+              << shell("read pid name state parent group rest </proc/$$/stat; [ $group = $$ ] && echo leader").out;
+  };
+  EXPECT_EQ(inChild(program), (Outcome{0, "SigBlk:\t0000000000000000\nleader\n"}));
+}
+
+TEST_F(Exec, NoPipeLeaksIntoAChild) {
+  const auto seenByAChild = [] { return exec("ls", "", {"/proc/self/fd"}).stdoutText; };
+  const std::string usual = seenByAChild();
+  const auto duringAnotherRun = [&](TextView, TextView, TextView) { calls = seenByAChild(); };
+  shell("echo", duringAnotherRun);
+  EXPECT_EQ(calls, usual);
+}
+
+TEST_F(Exec, AFailedStartRaises) {
+  struct Case {
+    std::string failure, command, workingDir{};
+    std::vector<std::string> args{};
+    std::shared_ptr<StringTable> env{};
+    ProcessOptions options = poUsePath;
+  };
+  const std::string notFound = "OSError: No such file or directory";
+  const std::string invalid = "OSError: Invalid argument";
+  const std::vector<Case> cases{
+      {notFound, "no-such-command", directory.path()},
+      {notFound, "echo", "", {}, nullptr, {}},
+      {notFound, "echo", directory.path("missing")},
+      {"OSError: Permission denied", directory.write("not-executable", "")},
+      {"AssertionError: the arguments must be empty with poEvalCommand", "echo", "", {"x"}, nullptr, poEvalCommand},
+      {invalid, "echo\0x"s},
+      {invalid, "echo", "/\0x"s},
+      {invalid, "echo", "", {"a\0x"s}},
+      {invalid, "echo", "", {}, newStringTable(modeCaseSensitive, {{"A", "\0x"s}})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureOf([&] { std::ignore = exec(c.command, c.workingDir, c.args, c.env, c.options, recorder()); }),
+              c.failure);
+  }
+  EXPECT_EQ(calls, "");
+}
+
+TEST_F(Exec, ARaisingHandlerKillsTheWholeGroup) {
+  // The grandchild holds the only writing end of this pipe, so the read below returns when it is dead.
+  ASSERT_EQ(::mkfifo(directory.path("alive").c_str(), 0600), 0);
+  const Descriptor alive{::open(directory.path("alive").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  ASSERT_EQ(::fcntl(alive.number(), F_SETFL, 0), 0);
+
+  const auto raising = [](TextView, TextView, TextView) { throw KeyError{"enough"}; };
+  EXPECT_EQ(failureOf([&] { shell("(echo started; exec sleep 600) 3>alive & wait", raising); }), "KeyError: enough");
+  char byte = 0;
+  EXPECT_EQ(::read(alive.number(), &byte, 1), 0);
+}
+
+TEST_F(Exec, AFailedReadRaises) {
+  const auto swapPipesForADirectory = [&](TextView, TextView, TextView) {
+    const std::set<int> now = openDescriptors();
+    const Descriptor unreadable{::open("/", O_RDONLY)};
+    for (const int number : now) {
+      if (!descriptorsBefore.contains(number)) ::dup2(unreadable.number(), number);
+    }
+  };
+  EXPECT_EQ(failureOf([&] { shell("echo; read x <gate", swapPipesForADirectory); }), "OSError: Is a directory");
+}
+
+TEST_F(Exec, AFailedWaitRaises) {
+  const auto program = [&] {
+    std::signal(SIGCHLD, SIG_IGN);
+    std::cout << failureOf([&] { shell("true"); });
+  };
+  EXPECT_EQ(inChild(program), (Outcome{0, "OSError: No child processes"}));
+}
+
+void setDescriptorLimit(rlim_t count) {
+  const rlimit limit{count, count};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+TEST_F(Exec, RunningOutOfDescriptorsRaises) {
+  const auto program = [&] {
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    const std::set<int> before = openDescriptors();
+    setDescriptorLimit(6);  // Enough for the first pipes, but not for the last.
+    EXPECT_THROW(shell("true"), OSError);
+    EXPECT_EQ(openDescriptors(), before);
+    std::_Exit(HasFailure() ? 1 : 0);
+  };
+  EXPECT_EQ(inChild(program), Outcome{});
+}
+
+TEST_F(Exec, WorksInAHostileProcess) {
+  const std::vector<std::pair<std::string, std::function<void()>>> hardships{
+      {"a storm of signals",
+       [] {
+         struct sigaction interrupt {};
+         interrupt.sa_handler = [](int) {};
+         ::sigaction(SIGALRM, &interrupt, nullptr);
+         const itimerval often{{0, 500}, {0, 500}};
+         ::setitimer(ITIMER_REAL, &often, nullptr);
+       }},
+      {"descriptor numbers beyond 1024",
+       [] {
+         setDescriptorLimit(2048);
+         for (int i = 0; i < 1100; ++i) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+       }},
+      {"closed standard streams", [] { ::close_range(STDIN_FILENO, STDERR_FILENO, 0); }},
+  };
+  for (const auto& hardship : hardships) {
+    const auto program = [&] {
+      hardship.second();
+      // The sleeps give the signals a poll and a wait to interrupt.
+      const Outcome outcome =
+          shell("cat && echo o; sleep 0.03; echo e >&2; exec >&- 2>&-; sleep 0.03; exit 3", {}, poEchoCmd);
+      std::_Exit(outcome == Outcome{3, "o\n", "e\n"} ? 0 : 1);
+    };
+    EXPECT_EQ(inChild(program, {"PATH=/bin"}).status, 0) << hardship.first;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::test
