@@ -10,6 +10,9 @@ namespace tolvane {
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message);
+  // Copied even where it could be moved, so that no failure is ever left without its details.
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
 
   /// The whole message; unlike `what()`, it is not cut short by a NUL byte.
   [[nodiscard]] const std::string& message() const noexcept { return details_->message; }

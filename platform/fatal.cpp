@@ -33,14 +33,8 @@ constexpr std::array fatalSignals{
     FatalSignal{SIGPIPE, "SIGPIPE: write to a pipe that nobody reads\n"},
 };
 
-/// Safe in a signal handler. A failing write is given up on: there is nowhere left to report it.
-void writeToStderr(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t written = retryInterrupted([&] { return ::write(STDERR_FILENO, text.data(), text.size()); });
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+/// A failing write is ignored: there is nowhere left to report it.
+void writeToStderr(std::string_view text) noexcept { writeUnbuffered(STDERR_FILENO, text); }
 
 [[noreturn]] void endWithSignal(int number) noexcept {
   writeCallTrace(writeToStderr);  // A std::function never allocates for a plain function.

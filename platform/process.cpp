@@ -65,8 +65,8 @@ std::string echoLine(const std::string& command, const Strings& args) {
   return line + '\n';
 }
 
-/// If the caller has closed a standard stream, a new descriptor can get its number. It would then be overwritten while
-/// the child's streams are connected, or receive what the caller prints.
+/// If the caller has closed a standard stream, a new descriptor can get its number. Whatever then used or reopened
+/// that stream would get at our pipe instead.
 Descriptor clearOfStandardStreams(Descriptor descriptor) {
   if (descriptor.number() > STDERR_FILENO) return descriptor;
   return Descriptor{checked(::fcntl(descriptor.number(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1))};

@@ -31,6 +31,8 @@ constexpr ProcessOptions operator|(ProcessOptions a, ProcessOptions b) {
 class Process {
  public:
   /// Starts the child in a process group of its own, with no signal blocked and its standard input at its end.
+  /// With `poParentStreams` it has the caller's standard input instead, and must not read it if that is a terminal:
+  /// the system stops a background group that does, and the wait for it would never end.
   ///
   /// An empty `workingDir` is the caller's directory, which never changes; a relative command is taken from where the
   /// child starts. The child's environment is exactly `env`, or `capturedEnvironment()` if that is null.

@@ -6,7 +6,11 @@
 
 namespace tolvane {
 
-/// Writes the text to standard output and flushes it. Returns whether all of it was taken. Works without free memory.
+/// Writes the text to a descriptor, however often a signal interrupts. Returns whether all of it was taken. Safe in a
+/// signal handler.
+bool writeUnbuffered(int descriptor, std::string_view text) noexcept;
+
+/// Flushes standard output, then writes the text to it as `writeUnbuffered` does. Works without free memory.
 bool printFlushed(std::string_view text) noexcept;
 
 /// Writes the text and a line feed, without flushing. Raises `IOError` "Unknown IO Error" when the file reports an

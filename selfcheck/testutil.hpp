@@ -4,11 +4,12 @@
 #include <concepts>
 #include <initializer_list>
 #include <ranges>
+#include <span>
 
 namespace tolvane {
 
 /// Whether the lists are equally long and every element of the first equals some element of the second. The lists
-/// may be of different kinds, and the second may be a braced list. Allocates nothing; quadratic, so for short lists.
+/// may be of different kinds, and either may be a braced list. Allocates nothing; quadratic, so for short lists.
 ///
 /// Elements are not paired off, and callers rely on that: duplicates are not counted, so {1, 1, 2} has the same
 /// contents as {1, 2, 2}, and the order of the arguments matters, as {1, 1, 2} against {1, 2, 3} is true and the
@@ -21,6 +22,11 @@ template <std::ranges::contiguous_range First,
     return std::ranges::any_of(second, [&](const auto& candidate) { return wanted == candidate; });
   };
   return std::ranges::size(first) == std::ranges::size(second) && std::ranges::all_of(first, occursInSecond);
+}
+
+template <std::ranges::contiguous_range Second>
+[[nodiscard]] bool sameContents(std::initializer_list<std::ranges::range_value_t<Second>> first, const Second& second) {
+  return sameContents(std::span{first}, second);
 }
 
 /// Runs the suite "testutil", which checks `sameContents` before another suite relies on it.

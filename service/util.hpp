@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// Callers get the standard streams along with this header. The library does without, since they bring start-up code.
+#ifndef TOLVANE_BUILDING_SERVICE
+#include <iostream>
+#endif
+
 #include "platform/failure.hpp"
 #include "platform/process.hpp"
 #include "platform/table.hpp"
@@ -38,6 +43,7 @@ void sendMsg(const ProcMsgHandler& handler, TextView outLine, TextView errLine, 
 /// raises `IOError` when a write fails. A null sink raises `AssertionError` here.
 ///
 /// Files are borrowed, and must stay open while the handler may be called. Streams are kept alive by the handler.
+/// Standard I/O counts an interrupted write as a failed one, so signal handlers should have SA_RESTART.
 [[nodiscard]] ProcMsgHandler makeProcMsgHandler(std::FILE* outSink, std::FILE* errSink);
 [[nodiscard]] ProcMsgHandler makeProcMsgHandler(std::shared_ptr<std::ostream> outSink,
                                                 std::shared_ptr<std::ostream> errSink);
@@ -64,8 +70,8 @@ struct ExecResult {
 /// the calling thread, as soon as its LF, CR LF or lone CR arrives, and then into the result. With `poParentStreams`
 /// there is nothing to read, and both texts are empty.
 ///
-/// What the handler raises passes to the caller, as does `OSError` for a failed read or wait. The child's process
-/// group is then killed. Either way, no descriptor stays open and no zombie remains.
+/// What the handler raises passes to the caller, as does `OSError` for a failed read; the child's process group is
+/// then killed. A failed wait raises `OSError` too. On every path, no descriptor stays open and no zombie remains.
 [[nodiscard]] ExecResult waitForWithOutput(Process process, const ProcMsgHandler& handler = {}, TextView command = {});
 
 }  // namespace tolvane

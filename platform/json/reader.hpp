@@ -2,7 +2,7 @@
 // or element, and repeated keys (first position, last value).
 //
 // Bytes from 0x80 up pass through strings unchecked. \u escapes become UTF-8, a lone surrogate in its three-byte form.
-// Time and memory are linear in the input.
+// Time and memory are linear in the input, apart from one sort of each large object's keys, whatever those keys are.
 #pragma once
 
 #include <cstddef>

@@ -1,54 +1,64 @@
 #include "platform/json/value.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <compare>
 #include <functional>
+#include <utility>
 
 #include "platform/failure.hpp"
 
 namespace tolvane::json {
 namespace {
 
-/// Up to this many members, comparing keys is cheaper than hashing them.
-constexpr std::size_t fewMembers = 8;
-
-/// Merges each member into the first one with its key, in place. Given a key and the position that a new member would
-/// take, `firstPosition` answers where that key already stands, or else that position.
-void mergeRepeatedKeys(Object& members, std::invocable<std::string_view, std::size_t> auto firstPosition) {
-  std::size_t kept = 0;
-  for (Member& member : members) {
-    const std::size_t position = firstPosition(member.key, kept);
-    if (position == kept) ++kept;
-    if (&members[position] != &member) members[position] = std::move(member);
+/// True of most objects, and cheaper to find out than sorting.
+bool hasFewDistinctKeys(const Object& members) {
+  constexpr std::size_t few = 8;
+  if (members.size() > few) return false;
+  for (auto member = members.begin(); member != members.end(); ++member) {
+    if (std::ranges::find(members.begin(), member, member->key, &Member::key) != member) return false;
   }
-  members.resize(kept);
+  return true;
 }
 
-Object withUniqueKeys(Object members) {
-  if (members.size() <= fewMembers) {
-    mergeRepeatedKeys(members, [&](std::string_view key, std::size_t next) {
-      std::size_t position = 0;
-      while (position < next && members[position].key != key) ++position;
-      return position;
-    });
-    return members;
-  }
+struct Occurrence {
+  std::size_t hash;  // First, so that most comparisons end here.
+  std::string_view key;
+  std::size_t position;
 
-  // A hash index of positions, probed linearly and never more than half full.
-  constexpr std::size_t vacant = SIZE_MAX;
-  std::vector<std::size_t> slots(std::bit_ceil(2 * members.size()), vacant);
-  mergeRepeatedKeys(members, [&](std::string_view key, std::size_t next) {
-    for (std::size_t probe = std::hash<std::string_view>{}(key);; ++probe) {
-      std::size_t& slot = slots[probe & (slots.size() - 1)];
-      if (slot == vacant) return slot = next;
-      if (members[slot].key == key) return slot;
-    }
-  });
+  std::strong_ordering operator<=>(const Occurrence&) const = default;
+};
+
+/// Equal keys are brought together by sorting: a hash table could be made quadratic by keys chosen to collide.
+Object withUniqueKeys(Object members) {
+  if (hasFewDistinctKeys(members)) return members;
+
+  std::vector<Occurrence> occurrences;
+  occurrences.reserve(members.size());
+  for (const Member& member : members) {
+    occurrences.push_back({std::hash<std::string>{}(member.key), member.key, occurrences.size()});
+  }
+  std::ranges::sort(occurrences);
+
+  // Going backwards hands each key's last value down to its first occurrence.
+  std::vector<bool> isRepeat(members.size());
+  for (std::size_t i = occurrences.size() - 1; i > 0; --i) {
+    const Occurrence& earlier = occurrences[i - 1];
+    const Occurrence& later = occurrences[i];
+    if (earlier.hash != later.hash || earlier.key != later.key) continue;
+    members[earlier.position].value = std::move(members[later.position].value);
+    isRepeat[later.position] = true;
+  }
+  std::erase_if(members,
+                [&](const Member& member) { return isRepeat[static_cast<std::size_t>(&member - members.data())]; });
   return members;
 }
 
 }  // namespace
 
+Value::Value(std::int64_t integer) : data_{integer} {}
+Value::Value(Real real) : data_{std::move(real)} {}
+Value::Value(Text text) : data_{text ? Data{std::move(*text)} : Data{}} {}
+Value::Value(Array elements) : data_{std::move(elements)} {}
 Value::Value(Object members) : data_{withUniqueKeys(std::move(members))} {}
 
 std::string Value::asText(std::string_view fallback) const {

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,11 +30,11 @@ class Value {
   Value() = default;
   /// A template, so that neither a pointer nor a number converts to a flag on its way in.
   Value(std::same_as<bool> auto flag) : data_{flag} {}
-  Value(std::int64_t integer) : data_{integer} {}
-  Value(Real real) : data_{std::move(real)} {}
+  Value(std::int64_t integer);
+  Value(Real real);
   /// A string, or null for an absent text.
-  Value(Text text) : data_{text ? Data{std::move(*text)} : Data{}} {}
-  Value(Array elements) : data_{std::move(elements)} {}
+  Value(Text text);
+  Value(Array elements);
   /// Where a key repeats, the member keeps the position of its first occurrence and gets the value of its last.
   Value(Object members);
 

@@ -36,11 +36,9 @@ TEST(FatalEnd, UnhandledFailure) {
 
 TEST(FatalEnd, UnhandledForeignException) {
   // A noexcept function stops the unwinding inside the frame, as the lack of any handler does in a real program.
-  // NOLINTBEGIN(bugprone-exception-escape)
   const auto unhandled = [](auto exception) {
     return inProgram([&]() noexcept { std::rethrow_exception(std::make_exception_ptr(exception)); });
   };
-  // NOLINTEND(bugprone-exception-escape)
   EXPECT_EQ(unhandled(std::out_of_range{"too far"}),
             (Outcome{1, "", trace + "Error: unhandled exception: too far [std::out_of_range]\n"}));
   EXPECT_EQ(unhandled(7), (Outcome{1, "", trace + "Error: unhandled exception:  [int]\n"}));

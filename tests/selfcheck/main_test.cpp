@@ -72,6 +72,30 @@ TEST_F(SelfCheck, EveryCheckThatAFixtureCanFailHasItsMessage) {
   EXPECT_EQ(runIn(directory.path()), (Outcome{3, report}));
 }
 
+TEST_F(SelfCheck, EachListCheckLooksAtItsOwnListInItsOwnDirection) {
+  // A repeated user or project hides the expected other one. A step's list may repeat an expected element.
+  const std::string user = R"({"name": "alice@example.org", "hashedPwd": ""},)";
+  const std::string project = R"({"name": "test-tolvane", "repo": "https://git.example.org/tolvane.git"},)";
+  writeFixture("tolvane.config.json", R"({"authSecret": "swap this", "users": [)" + repeat(user, 2) +
+                                          R"(], "projects": [)" + repeat(project, 2) + "]}");
+  writeFixture("test-project-1.config.json", R"({"name": "test-project-1", "versionCmd": "git describe --all --always",
+    "steps": {"test": {"depends": ["x"], "cmdInput": ["x"]},
+              "build": {"stepCmd": "cust-build", "workingDir": "dir1", "dontSkip": true, "artifacts": ["doc1", "doc1"],
+                        "depends": ["test"], "expectedEnv": ["VAR1"], "cmdInput": ["this", "this"]}}})");
+  writeFixture("test-status.json", readFile(REPOSITORY_ROOT "/src/test/json/test-status.json"));
+
+  const std::string report = untilConfigurationCases +
+                             R"(    tconfiguration(26,18): Check failed: sameContents(expectedUsers, cfg.users)
+    tconfiguration(27,18): Check failed: sameContents(expectedProjects, cfg.projects)
+  [FAILED] loadTolvaneConfig
+    tconfiguration(53,18): Check failed: sameContents(pc.steps["test"].depends, @ [])
+    tconfiguration(55,18): Check failed: sameContents(pc.steps["test"].cmdInput, @ [])
+  [FAILED] loadProjectConfig
+  [OK] loadBuildStatus
+)";
+  EXPECT_EQ(runIn(directory.path()), (Outcome{2, report}));
+}
+
 TEST_F(SelfCheck, ARaisedFailureEndsItsCaseWithATrace) {
   writeFixture("test-project-1.config.json", R"({"name": "test-project-1",
     "versionCmd": "git describe --all --always", "steps": {"Build": {}, "test": {}}})");

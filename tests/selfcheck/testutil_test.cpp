@@ -32,7 +32,7 @@ TEST(SameContents, ComparesLengthsThenLooksForEachElementOfTheFirstList) {
 TEST(SameContents, AnAbsentTextEqualsOnlyAnAbsentOne) {
   const std::vector<Text> absent{std::nullopt};
   EXPECT_TRUE(sameContents(absent, {Text{}}));
-  EXPECT_FALSE(sameContents(absent, {Text{""}}));
+  EXPECT_FALSE(sameContents({Text{""}}, absent));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <set>
+#include <thread>
 
 #include "platform/environment.hpp"
 #include "service/util.hpp"
@@ -69,14 +70,25 @@ class Exec : public testing::Test {
 
 TEST_F(Exec, CollectsLinesAndTheExitCode) {
   const std::vector<std::pair<std::string, Outcome>> cases{
-      {"cat", {0, "", ""}},
       {R"(printf 'a\n\nb\0c'; printf 'e\r\n' >&2; exit 3)", {3, "a\n\nb\0c\n"s, "e\n"}},
       {"echo abc | tr b -; exit 255", {255, "a-c\n", ""}},
       {"echo before; kill -KILL $$", {128 + SIGKILL, "before\n", ""}},
-      {"exec >&- 2>&-; sleep 0.05; exit 4", {4, "", ""}},
       {"(sleep 0.05; echo from a grandchild) &", {0, "from a grandchild\n", ""}},
   };
   for (const auto& [script, expected] : cases) EXPECT_EQ(shell(script), expected) << script;
+}
+
+TEST_F(Exec, TheChildDoesNotReadTheCallersInput) {
+  const auto program = [&] {
+    ASSERT_NE(std::freopen(directory.write("input", "not for the child\n").c_str(), "r", stdin), nullptr);
+    EXPECT_EQ(shell("cat"), Outcome{});
+  };
+  EXPECT_EQ(inChild(program), Outcome{});
+}
+
+TEST_F(Exec, TheCallerSleepsWhileThereIsNothingToRead) {
+  const std::string untilAsleep = "until grep -q 'State:.S' /proc/$PPID/status; do :; done;";
+  EXPECT_EQ(shell(untilAsleep + "exec >&- 2>&-;" + untilAsleep + "exit 4"), Outcome{4});
 }
 
 TEST_F(Exec, PassesArgumentsUntouchedAndGivesTheHandlerTheCommandAlone) {
@@ -107,11 +119,15 @@ TEST_F(Exec, AFloodOnOneStreamDoesNotHoldUpTheOther) {
   const Outcome flooded = shell("yes | head -n 100000 >&2; echo done");
   EXPECT_TRUE(flooded == (Outcome{0, "done\n", repeat("y\n", 100'000)}));
 
-  const auto stopAtAnError = [&](TextView, TextView err, TextView) {
-    if (err) raiseEx(std::string{*err});
-    if (std::exchange(calls, "flooding").empty()) openGate();
+  // After each line on standard output, the handler has the child put another one there, so that pipe is never empty.
+  int linesLeft = 100;
+  const auto keepFlooding = [&](TextView, TextView err, TextView) {
+    if (err || --linesLeft == 0) raiseEx(std::string{err.value_or("starved")});
+    openGate();
+    while (!fs::remove(directory.path("written"))) std::this_thread::yield();
   };
-  EXPECT_EQ(failureOf([&] { shell("yes & read x <gate; echo heard >&2; wait", stopAtAnError); }), "Exception: heard");
+  const std::string script = "echo; echo heard >&2; while read x <gate; do echo; : >written; done";
+  EXPECT_EQ(failureOf([&] { shell(script, keepFlooding); }), "Exception: heard");
 }
 
 TEST_F(Exec, MergesStandardErrorOnRequest) {
@@ -124,6 +140,7 @@ TEST_F(Exec, EchoesTheCommandFirstAndLeavesTheParentsStreamsOpen) {
   const auto program = [&] {
     std::ignore = exec("/bin/echo", "", {"x", "y"}, nullptr, poEchoCmd, makeProcMsgHandler(stdout, stderr));
     std::ignore = exec("/bin/true", "", {}, nullptr, poEchoCmd);
+    EXPECT_THROW(std::ignore = exec("/never/started", "", {}, nullptr, poEchoCmd), OSError);
     const bool onlyAnExitCode = shell("echo o; echo e >&2; exit 5", recorder(), poParentStreams) == Outcome{5};
     std::cout << onlyAnExitCode << calls;
   };
@@ -233,10 +250,11 @@ TEST_F(Exec, RunningOutOfDescriptorsRaises) {
   const auto program = [&] {
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
     const std::set<int> before = openDescriptors();
+    // Raised once beforehand, because UndefinedBehaviorSanitizer needs a pipe to check a type that is new to it.
+    const std::string tooManyFiles = failureOf([] { throw OSError{EMFILE}; });
     setDescriptorLimit(6);  // Enough for the first pipes, but not for the last.
-    EXPECT_THROW(shell("true"), OSError);
+    EXPECT_EQ(failureOf([&] { shell("true"); }), tooManyFiles);
     EXPECT_EQ(openDescriptors(), before);
-    std::_Exit(HasFailure() ? 1 : 0);
   };
   EXPECT_EQ(inChild(program), Outcome{});
 }
@@ -256,18 +274,24 @@ TEST_F(Exec, WorksInAHostileProcess) {
          setDescriptorLimit(2048);
          for (int i = 0; i < 1100; ++i) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
        }},
-      {"closed standard streams", [] { ::close_range(STDIN_FILENO, STDERR_FILENO, 0); }},
   };
   for (const auto& hardship : hardships) {
     const auto program = [&] {
       hardship.second();
       // The sleeps give the signals a poll and a wait to interrupt.
-      const Outcome outcome =
-          shell("cat && echo o; sleep 0.03; echo e >&2; exec >&- 2>&-; sleep 0.03; exit 3", {}, poEchoCmd);
-      std::_Exit(outcome == Outcome{3, "o\n", "e\n"} ? 0 : 1);
+      EXPECT_EQ(shell("echo o; sleep 0.03; echo e >&2; exec >&- 2>&-; sleep 0.03; exit 3"), (Outcome{3, "o\n", "e\n"}));
     };
-    EXPECT_EQ(inChild(program, {"PATH=/bin"}).status, 0) << hardship.first;
+    EXPECT_EQ(inChild(program), Outcome{}) << hardship.first;
   }
+}
+
+TEST_F(Exec, ClosedStandardStreamsStayClosedDuringARun) {
+  const auto program = [&] {
+    ::close_range(STDIN_FILENO, STDERR_FILENO, 0);
+    const auto checkClosed = [](TextView, TextView, TextView) { EXPECT_GT(*openDescriptors().begin(), STDERR_FILENO); };
+    EXPECT_EQ(shell("cat && echo o; echo e >&2", checkClosed), (Outcome{0, "o\n", "e\n"}));
+  };
+  EXPECT_EQ(inChild(program), Outcome{});
 }
 
 }  // namespace

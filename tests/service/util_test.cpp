@@ -25,6 +25,7 @@ TEST(EnvToTable, GivesANewTableOfTheFirstCapture) {
     envToTable()->set("STORED", "in another table");
     ::setenv("LATE", "after the capture", 1);
     const auto table = loadEnv();
+    EXPECT_TRUE(table->contains("C") && !table->contains("c"));
     for (const auto& [key, value] : std::map(table->begin(), table->end())) std::cout << key << ':' << value << ' ';
   };
   EXPECT_EQ(inChild(program, {"A=old", "B=x=y", "C=", "a=2", "A=1", "=D", "E"}), (Outcome{0, ":E A:1 B:x=y C: a:2 "}));

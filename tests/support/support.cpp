@@ -1,6 +1,7 @@
 #include "tests/support/support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,6 @@ void redirect(int descriptor, const std::string& path) {
 }
 
 /// `noexcept` keeps the child's exceptions from the test framework: they are unhandled, as they would be in `main`.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 [[noreturn]] void actAsChild(const std::function<void()>& body, std::vector<std::string>& environment,
                              const TempDir& outputs) noexcept {
   redirect(STDOUT_FILENO, outputs.path("out"));
@@ -33,7 +33,7 @@ void redirect(int descriptor, const std::string& path) {
   environ = block.data();
   body();
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct Outcome {
 };
 std::ostream& operator<<(std::ostream& stream, const Outcome& outcome);
 
-/// Runs `body` in a child process whose environment block is exactly `environment`. The status is 0 if it returns.
-/// Call traces in the outcome are given `withoutLineNumbers`.
+/// Runs `body` in a child process whose environment block is exactly `environment`. If it returns, the status is 0,
+/// or 1 once an expectation of the test has failed. Call traces in the outcome are given `withoutLineNumbers`.
 Outcome inChild(const std::function<void()>& body, std::vector<std::string> environment = {});
 
 /// Turns each call trace line such as "util.cpp(12)    raiseEx" into "util.cpp raiseEx".
@@ -48,7 +48,7 @@ class TempDir {
   [[nodiscard]] std::string path() const { return path_; }
   [[nodiscard]] std::string path(std::string_view name) const { return path_ / name; }
   /// Creates or replaces a file, with the directories above it, and returns its path.
-  std::string write(std::string_view name, std::string_view content) const;  // NOLINT(modernize-use-nodiscard)
+  std::string write(std::string_view name, std::string_view content) const;
   [[nodiscard]] std::string read(std::string_view name) const;
 
  private:
