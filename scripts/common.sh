@@ -1,7 +1,7 @@
-# Sourced by every script: moves to the repository root and defines `need` and `build`.
-# Whatever these two print goes to standard error, so that standard output belongs to the program that is run.
+# Sourced by every script: moves to the repository root and defines `need`, `configure` and `build`.
+# Whatever these print goes to standard error, so that standard output belongs to the program that is run.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+CDPATH= cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # need PACKAGE...: installs those of the Debian packages that are missing.
 need() {
@@ -22,9 +22,21 @@ need() {
   fi
 }
 
-# build PRESET [TARGET]: configures and builds into build/PRESET.
-build() {
-  need g++ cmake ninja-build
+# configure PRESET: installs what the CMake preset needs, and configures build/PRESET.
+configure() {
+  local -A packagesOf=(
+    [release]=""
+    [test]="libgtest-dev"
+    [sanitize]="libgtest-dev clang-16 libclang-rt-16-dev"
+    [bench]="libbenchmark-dev rapidjson-dev"
+    [lint]="libgtest-dev clang-16 libclang-rt-16-dev libbenchmark-dev rapidjson-dev"
+  )
+  need g++ cmake ninja-build ${packagesOf[$1]}
   cmake --preset "$1" >/dev/null
+}
+
+# build PRESET [TARGET]: configures and builds.
+build() {
+  configure "$1"
   cmake --build --preset "$1" --target "${2:-all}" >&2
 }
