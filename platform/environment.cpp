@@ -23,7 +23,7 @@ std::vector<EnvironmentVariable> readEnvironment() {
 }  // namespace
 
 std::span<const EnvironmentVariable> capturedEnvironment() {
-  static const std::vector<EnvironmentVariable> capture = readEnvironment();
+  static const auto& capture = *new auto(readEnvironment());  // Never destroyed: code that runs at exit may need it.
   return capture;
 }
 

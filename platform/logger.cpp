@@ -16,7 +16,7 @@ constinit LogLevel filter = LogLevel::all;
 
 /// A list, so that a handler that registers another one does not pull the ground from under `logText`.
 std::list<Registration>& registrations() {
-  static std::list<Registration> all;
+  static auto& all = *new std::list<Registration>;  // Never destroyed: code that runs at exit may log.
   return all;
 }
 

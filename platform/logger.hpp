@@ -21,7 +21,8 @@ void setLogFilter(LogLevel lowestAdmitted);
 /// Whether the filter admits the level. Ask before building a text that might be dropped.
 [[nodiscard]] bool logFilterAdmits(LogLevel level);
 
-/// Registers a handler, for the rest of the process, for texts at or above the threshold.
+/// Registers a handler, for the rest of the process, for texts at or above the threshold. It is never
+/// destroyed: what it refers to must last as long as anything logs, and what it buffers it must flush itself.
 void addLogHandler(LogLevel threshold, LogHandler handler);
 
 /// If the filter admits the level, hands the text to each handler whose threshold it reaches, in the order of their

@@ -160,7 +160,7 @@ const json::Value& getOrFail(const json::Value& object, std::string_view key, st
 }
 
 const json::Value& nullNode() {
-  static const json::Value node;
+  static const auto& node = *new json::Value;  // Never destroyed: code that runs at exit may need it.
   return node;
 }
 
