@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/text.hpp"
@@ -27,6 +28,17 @@ TEST(SameContents, ComparesLengthsThenLooksForEachElementOfTheFirstList) {
   for (const auto& [first, second, same] : cases) {
     EXPECT_EQ(sameContents(first, second), same) << testing::PrintToString(std::pair{first, second});
   }
+}
+
+TEST(SameContents, BothListsMayBeBraced) {
+  EXPECT_TRUE(sameContents({1, 1, 2}, {1, 2, 3}));
+  EXPECT_FALSE(sameContents({1, 2, 3}, {1, 1, 2}));
+  EXPECT_FALSE(sameContents({}, {1}));
+  EXPECT_TRUE(sameContents({}, {}));
+
+  const std::string elsewhere = "a";  // Equal literals may share an address; this text has its own.
+  EXPECT_TRUE(sameContents({"a", "b"}, {"b", elsewhere.c_str()}));
+  EXPECT_FALSE(sameContents({"a", "a", "b"}, {"a", "a", "B"}));
 }
 
 TEST(SameContents, AnAbsentTextEqualsOnlyAnAbsentOne) {
