@@ -4,10 +4,10 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <span>
-
-#include "platform/fatal.hpp"
 
 namespace tolvane {
 namespace {
@@ -28,6 +28,14 @@ std::size_t writeBracketed(const TextSink& write, std::size_t number, std::strin
   write(opening);
   write(closing);
   return opening.size() + closing.size();
+}
+
+[[noreturn]] void endWithStackOverflow() noexcept {
+  std::fflush(stdout);
+  writeCallTrace([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
+  std::fputs("Stack overflow\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 namespace tolvane {
 
-/// The process ends (see `endWithStackOverflow`) when this many frames are active at once.
+/// When this many `CallFrame`s are active at once, the call trace and "Stack overflow" go to standard error and the
+/// process ends with status 1. Only frames count: other runaway recursion ends with SIGSEGV.
 inline constexpr std::size_t callDepthLimit = 2000;
 
 /// Takes a text piece by piece.

@@ -77,11 +77,4 @@ void installFatalHandlers() {
   installSignalHandlers();
 }
 
-void endWithStackOverflow() noexcept {
-  std::fflush(stdout);
-  writeCallTrace(writeToStderr);
-  writeToStderr("Stack overflow\n");
-  std::_Exit(EXIT_FAILURE);
-}
-
 }  // namespace tolvane

@@ -13,7 +13,4 @@ namespace tolvane {
 /// This changes the whole process, so it is for an executable to call, never for a library.
 void installFatalHandlers();
 
-/// Writes the call trace and "Stack overflow" to standard error and ends the process with status 1.
-[[noreturn]] void endWithStackOverflow() noexcept;
-
 }  // namespace tolvane
