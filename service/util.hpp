@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-// Callers get the standard streams along with this header. The library does without, since they bring start-up code.
-#ifndef TOLVANE_BUILDING_SERVICE
-#include <iostream>
-#endif
-
 #include "platform/failure.hpp"
 #include "platform/process.hpp"
 #include "platform/table.hpp"
@@ -34,6 +29,7 @@ namespace tolvane {
 
 /// Receives one line of a child's output, without its ending: `outLine` or `errLine` is present, and `command` is the
 /// command text of the run. The views are valid only during the call. A handler may be unset.
+/// Copying or combining a handler copies its callable, so capture state that is to be shared by reference or pointer.
 using ProcMsgHandler = std::function<void(TextView outLine, TextView errLine, TextView command)>;
 
 /// Calls the handler, if it is set.

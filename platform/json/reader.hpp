@@ -13,7 +13,8 @@
 
 namespace tolvane::json {
 
-/// The most arrays and objects that a document may nest. It keeps outside input from exhausting the stack.
+/// The most arrays and objects that a document may nest. Parsing recurses, and a document at the limit can overflow a
+/// thread's stack of 512 KB (1 MB in a debug build); 2 MB suffices, and Linux's default is 8 MB.
 inline constexpr std::size_t nestingLimit = 2000;
 
 /// Parses one whole document. Raises:
