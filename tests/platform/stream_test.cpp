@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include "tests/support/support.hpp"
@@ -13,28 +14,34 @@
 namespace tolvane::test {
 namespace {
 
-TEST(PrintFlushed, LosesNothingWhenASignalInterruptsABlockedWrite) {
-  const auto program = [] {
-    // Standard output becomes a full pipe, which only the signal handler empties.
+TEST(PrintFlushed, LosesNothingWhenSignalsInterruptABlockedWrite) {
+  // The first write finds the pipe full and takes nothing; the next ones take only a part of the text.
+  static constexpr int capacity = 64 * 1024;
+  const std::string filling(capacity, '-');
+  const std::string text = repeat("abc", capacity);
+  const auto program = [&] {
+    // Standard output becomes a pipe that only the signal handler empties, into standard error.
     static std::array<int, 2> ends{};
-    static std::string filling;
     ASSERT_EQ(::pipe(ends.data()), 0);
-    filling.resize(static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ)));
+    ASSERT_EQ(::fcntl(ends[1], F_SETPIPE_SZ, capacity), capacity);
     ASSERT_TRUE(writeUnbuffered(ends[1], filling));
     ::dup2(ends[1], STDOUT_FILENO);
 
     struct sigaction makeRoom {};
-    makeRoom.sa_handler = [](int) { std::ignore = ::read(ends[0], filling.data(), filling.size()); };
+    makeRoom.sa_handler = [](int) {
+      const int error = errno;
+      ::splice(ends[0], nullptr, STDERR_FILENO, nullptr, capacity, SPLICE_F_NONBLOCK);
+      errno = error;
+    };
     ::sigaction(SIGALRM, &makeRoom, nullptr);
-    const itimerval soon{{0, 0}, {0, 20'000}};
-    ::setitimer(ITIMER_REAL, &soon, nullptr);
+    const itimerval often{{0, 20'000}, {0, 20'000}};
+    ::setitimer(ITIMER_REAL, &often, nullptr);
 
-    ASSERT_TRUE(printFlushed("kept"));
-    std::string received(4, '\0');
-    ASSERT_EQ(::read(ends[0], received.data(), received.size()), 4);
-    EXPECT_EQ(received, "kept");
+    const bool taken = printFlushed(text);
+    std::raise(SIGALRM);
+    ASSERT_TRUE(taken);
   };
-  EXPECT_EQ(inChild(program), Outcome{});
+  EXPECT_TRUE(inChild(program) == (Outcome{0, "", filling + text}));
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST_F(SelfCheck, EachListCheckLooksAtItsOwnListInItsOwnDirection) {
   [OK] loadBuildStatus
 )";
   EXPECT_EQ(runIn(directory.path()), (Outcome{2, report}));
+
+  for (const std::string list : {"artifacts", "depends", "expectedEnv", "cmdInput"}) {
+    writeFixture("test-project-1.config.json",
+                 R"({"name": "", "steps": {"build": {}, "test": {")" + list + R"(": [1]}}})");
+    EXPECT_NE(runIn(directory.path()).out.find(R"(pc.steps["test"].)" + list), std::string::npos) << list;
+  }
 }
 
 TEST_F(SelfCheck, ARaisedFailureEndsItsCaseWithATrace) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -78,12 +79,13 @@ TEST_F(Exec, CollectsLinesAndTheExitCode) {
   for (const auto& [script, expected] : cases) EXPECT_EQ(shell(script), expected) << script;
 }
 
-TEST_F(Exec, TheChildDoesNotReadTheCallersInput) {
+TEST_F(Exec, OnlyAChildWithTheParentsStreamsReadsTheCallersInput) {
   const auto program = [&] {
-    ASSERT_NE(std::freopen(directory.write("input", "not for the child\n").c_str(), "r", stdin), nullptr);
+    ASSERT_NE(std::freopen(directory.write("input", "typed\n").c_str(), "r", stdin), nullptr);
     EXPECT_EQ(shell("cat"), Outcome{});
+    shell("cat", {}, poParentStreams);
   };
-  EXPECT_EQ(inChild(program), Outcome{});
+  EXPECT_EQ(inChild(program), (Outcome{0, "typed\n"}));
 }
 
 TEST_F(Exec, TheCallerSleepsWhileThereIsNothingToRead) {
@@ -116,7 +118,8 @@ TEST_F(Exec, StandardOutputGoesFirstWhenBothHaveLinesWaiting) {
 }
 
 TEST_F(Exec, AFloodOnOneStreamDoesNotHoldUpTheOther) {
-  const Outcome flooded = shell("yes | head -n 100000 >&2; echo done");
+  // Where SIGPIPE is ignored, yes complains of the closed pipe.
+  const Outcome flooded = shell("yes 2>/dev/null | head -n 100000 >&2; echo done");
   EXPECT_TRUE(flooded == (Outcome{0, "done\n", repeat("y\n", 100'000)}));
 
   // After each line on standard output, the handler has the child put another one there, so that pipe is never empty.
@@ -149,6 +152,7 @@ TEST_F(Exec, EchoesTheCommandFirstAndLeavesTheParentsStreamsOpen) {
 
 TEST_F(Exec, TheEnvironmentIsTheTableOrElseTheCapture) {
   EXPECT_EQ(exec("env", "", {}, newStringTable(modeCaseSensitive, {{"ONLY", "a=b"}})).stdoutText, "ONLY=a=b\n");
+  EXPECT_EQ(exec("env", "", {}, newStringTable(modeCaseSensitive, {{"EMPTY", ""}})).stdoutText, "EMPTY=\n");
   EXPECT_EQ(exec("env", "", {}, newStringTable(modeCaseSensitive)).stdoutText, "");
 
   const std::string path{capturedValue("PATH").value_or("")};
@@ -217,9 +221,22 @@ TEST_F(Exec, ARaisingHandlerKillsTheWholeGroup) {
   ASSERT_EQ(::fcntl(alive.number(), F_SETFL, 0), 0);
 
   const auto raising = [](TextView, TextView, TextView) { throw KeyError{"enough"}; };
-  EXPECT_EQ(failureOf([&] { shell("(echo started; exec sleep 600) 3>alive & wait", raising); }), "KeyError: enough");
+  const std::string script = "(trap '' TERM; echo started; exec sleep 600) 3>alive & wait";
+  EXPECT_EQ(failureOf([&] { shell(script, raising); }), "KeyError: enough");
   char byte = 0;
   EXPECT_EQ(::read(alive.number(), &byte, 1), 0);
+}
+
+TEST_F(Exec, LeavesTheCallersOtherChildAlone) {
+  // It has ended before the runs start, so a wait for any child would take it.
+  Process other{"exit 7", "", {}, nullptr, poEvalCommand};
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT), 0);
+
+  EXPECT_EQ(shell("exit 3"), Outcome{3});
+  EXPECT_EQ(failureOf([&] { shell("echo", [](TextView, TextView, TextView) { raiseEx("stop"); }); }),
+            "Exception: stop");
+  EXPECT_EQ(other.waitForExit(), 7);
 }
 
 TEST_F(Exec, AFailedReadRaises) {
@@ -260,29 +277,31 @@ TEST_F(Exec, RunningOutOfDescriptorsRaises) {
 }
 
 TEST_F(Exec, WorksInAHostileProcess) {
-  const std::vector<std::pair<std::string, std::function<void()>>> hardships{
-      {"a storm of signals",
-       [] {
-         struct sigaction interrupt {};
-         interrupt.sa_handler = [](int) {};
-         ::sigaction(SIGALRM, &interrupt, nullptr);
-         const itimerval often{{0, 500}, {0, 500}};
-         ::setitimer(ITIMER_REAL, &often, nullptr);
-       }},
-      {"descriptor numbers beyond 1024",
-       [] {
-         setDescriptorLimit(2048);
-         for (int i = 0; i < 1100; ++i) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-       }},
-  };
-  for (const auto& hardship : hardships) {
-    const auto program = [&] {
-      hardship.second();
+  const auto runAfter = [&](const std::function<void()>& hardship) {
+    return inChild([&] {
+      hardship();
       // The sleeps give the signals a poll and a wait to interrupt.
       EXPECT_EQ(shell("echo o; sleep 0.03; echo e >&2; exec >&- 2>&-; sleep 0.03; exit 3"), (Outcome{3, "o\n", "e\n"}));
-    };
-    EXPECT_EQ(inChild(program), Outcome{}) << hardship.first;
+    });
+  };
+
+  const auto stormOfSignals = [] {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};
+    ::sigaction(SIGALRM, &interrupt, nullptr);
+    const itimerval often{{0, 500}, {0, 500}};
+    ::setitimer(ITIMER_REAL, &often, nullptr);
+  };
+  ASSERT_EQ(runAfter(stormOfSignals), Outcome{});
+
+  if (inChild([] { setDescriptorLimit(2048); }).status != 0) {
+    GTEST_SKIP() << "descriptor numbers beyond 1024 were not tried: the limit cannot be raised to 2048";
   }
+  const auto descriptorsBeyond1024 = [] {
+    setDescriptorLimit(2048);
+    for (int i = 0; i < 1100; ++i) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  };
+  EXPECT_EQ(runAfter(descriptorsBeyond1024), Outcome{});
 }
 
 TEST_F(Exec, ClosedStandardStreamsStayClosedDuringARun) {

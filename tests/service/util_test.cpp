@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -46,6 +47,16 @@ TEST(ProcMsgHandler, WritesEachPresentLineBehindTheCommand) {
   EXPECT_EQ((Outcome{0, out->str(), err->str()}), expected);
   EXPECT_EQ(inChild([&] { send(makeProcMsgHandler(stdout, stderr)); }), expected);
   EXPECT_EQ(inChild([&] { send(makeProcMsgHandler(stdout, stdout)); }).out, "make: compiling\n: a\0b\n\nboth\n"s);
+}
+
+TEST(ProcMsgHandler, KeepsItsStreamsAlive) {
+  auto out = std::make_shared<std::ostringstream>();
+  auto err = std::make_shared<std::ostringstream>();
+  const std::weak_ptr watchedOut = out;
+  const std::weak_ptr watchedErr = err;
+  const ProcMsgHandler handler = makeProcMsgHandler(std::move(out), std::move(err));
+  EXPECT_FALSE(watchedOut.expired());
+  EXPECT_FALSE(watchedErr.expired());
 }
 
 TEST(ProcMsgHandler, AFailingSinkRaises) {

@@ -28,6 +28,7 @@ TEST(JsonWriter, EscapesAnyBytes) {
       {"\xF4\x90\x80\x80\xFD\xBF\xBF\xBF\xBF\xBF", R"(\uFFFD\uFFFD)"},
       // A lead byte without its continuation bytes takes nothing with it.
       {"caf\xE9 au lait", R"(caf\uFFFD au lait)"},
+      {"caf\xC3", R"(caf\uFFFD)"},
       {"\xE2\x82z", R"(\uFFFD\u0082z)"},
       {"\xF0\xC3\xA9", R"(\uFFFD\u00E9)"},
   };
