@@ -27,7 +27,7 @@ configure() {
   local -A packagesOf=(
     [release]=""
     [test]="libgtest-dev"
-    [sanitize]="libgtest-dev clang-16 libclang-rt-16-dev"
+    [sanitize]="libgtest-dev clang-16 libclang-rt-16-dev llvm-16"  # llvm-16 names the functions and lines in a report.
     [bench]="libbenchmark-dev rapidjson-dev"
     [lint]="libgtest-dev clang-16 libclang-rt-16-dev libbenchmark-dev rapidjson-dev"
   )
