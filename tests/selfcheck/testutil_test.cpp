@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/text.hpp"
@@ -36,8 +35,8 @@ TEST(SameContents, BothListsMayBeBraced) {
   EXPECT_FALSE(sameContents({}, {1}));
   EXPECT_TRUE(sameContents({}, {}));
 
-  const std::string elsewhere = "a";  // Equal literals may share an address; this text has its own.
-  EXPECT_TRUE(sameContents({"a", "b"}, {"b", elsewhere.c_str()}));
+  const char elsewhere[] = "a";  // Equal literals may share an address; this text has its own.
+  EXPECT_TRUE(sameContents({"a", "b"}, {"b", elsewhere}));
   EXPECT_FALSE(sameContents({"a", "a", "b"}, {"a", "a", "B"}));
 }
 
