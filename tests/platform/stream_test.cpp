@@ -38,7 +38,7 @@ TEST(PrintFlushed, LosesNothingWhenSignalsInterruptABlockedWrite) {
     ::setitimer(ITIMER_REAL, &often, nullptr);
 
     const bool taken = printFlushed(text);
-    std::raise(SIGALRM);
+    std::raise(SIGALRM);  // Passes on what is still in the pipe.
     ASSERT_TRUE(taken);
   };
   EXPECT_TRUE(inChild(program) == (Outcome{0, "", filling + text}));

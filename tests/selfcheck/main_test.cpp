@@ -95,6 +95,7 @@ TEST_F(SelfCheck, EachListCheckLooksAtItsOwnListInItsOwnDirection) {
 )";
   EXPECT_EQ(runIn(directory.path()), (Outcome{2, report}));
 
+  // With one list filled at a time, a check that looked at another would stay silent.
   for (const std::string list : {"artifacts", "depends", "expectedEnv", "cmdInput"}) {
     writeFixture("test-project-1.config.json",
                  R"({"name": "", "steps": {"build": {}, "test": {")" + list + R"(": [1]}}})");
